@@ -8,10 +8,10 @@
 // and slopes in the Newton phase and `iterationLimit` + 1 midpoints, since every evaluation may
 // be a full recalculation of a model. The solver keeps no state between solves.
 //
-// Two safeguards beyond the plain method: the bisection follows the direction of the bracket,
-// so a falling function is narrowed towards its crossing as a rising one is; and with a limit
-// of 0 or 1 there is no earlier point to bracket with, so a guess that is not already a
-// solution answers false.
+// The bisection narrows the bracket as for a function rising across it (a midpoint above the
+// target becomes the upper end); across a falling bracket it ends without a solution unless a
+// midpoint happens to meet the tolerance. With a limit of 0 or 1 there is no earlier point to
+// bracket with, so a guess that is not already a solution answers false.
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -114,8 +114,6 @@ class TMtNewtonImply final : public TMtImply<Context, Arg, Value> {
     if (above == (previousF - target > Value{})) return false;
     Arg lo = x < previousX ? x : previousX;
     Arg hi = x < previousX ? previousX : x;
-    // Rising when the upper end is the point above the target.
-    const bool rising = (x > previousX) == above;
     for (unsigned midpoints = 0; midpoints <= iterationLimit_; ++midpoints) {
       const Arg m = static_cast<Arg>((hi + lo) * kMidpointFactor);
       Value fm{};
@@ -124,7 +122,7 @@ class TMtNewtonImply final : public TMtImply<Context, Arg, Value> {
         result = m;
         return true;
       }
-      if ((fm - target > Value{}) == rising) {
+      if (fm - target > Value{}) {
         hi = m;
       } else {
         lo = m;
