@@ -69,13 +69,15 @@ extern "C" {
 AUTOMATION_API void VariantInit(VARIANT* v);
 // Frees what the variant owns and leaves it VT_EMPTY. A locked array stays (DISP_E_ARRAYISLOCKED).
 AUTOMATION_API HRESULT VariantClear(VARIANT* v);
-// Clears `dest`, then copies `source` deeply: a new BSTR, one more interface reference, a new array.
+// Clears `dest` (which must be initialised), then copies `source` deeply: a new BSTR, one more
+// interface reference, a new array. A VT_BYREF source is copied as the reference it is.
 AUTOMATION_API HRESULT VariantCopy(VARIANT* dest, const VARIANT* source);
 // Coerces among VT_EMPTY, VT_I2, VT_I4, VT_R8, VT_BOOL and VT_BSTR (a VT_BYREF source is read
 // through). Numbers become text in the shortest form that reads back the same; a boolean becomes
 // "True" or "False"; text becomes a number when it reads wholly as one ("True"/"False" for a
 // boolean too). Integers round half to even; out of range answers DISP_E_OVERFLOW, text that is no
-// number DISP_E_TYPEMISMATCH. `dest` may be `source`; on failure `dest` is left unchanged.
+// number DISP_E_TYPEMISMATCH. `dest` must be initialised and may be `source`; on failure it is
+// left unchanged. Objects are not asked for their default value (DISP_E_TYPEMISMATCH).
 AUTOMATION_API HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, std::uint16_t flags,
                                          VARTYPE type);
 }
