@@ -167,10 +167,12 @@ std::vector<GraphNode*> ConnectivityGraph::Path(std::int32_t from, std::int32_t 
   return Path(a, b);
 }
 
-// Replays the edge history through the incremental algorithm: a recompute from the baseline
-// edges in node order, then every later connect in the order it happened. Each connect appends
-// the new edge, moves it out of the indirect list if it was there, and otherwise lets the source
-// absorb the target's reach and every node that reaches the source absorb the source's.
+// Replays the edge history through the incremental algorithm: first the recompute that set the
+// baseline (nodes in order; a node not yet reached still has its whole direct list, and each node
+// reconnects its saved list one edge at a time), then every later connect in the order it
+// happened. Each connect appends the edge, moves the target out of the indirect list if it was
+// there, and otherwise lets the source absorb the target's reach and every node that reaches the
+// source absorb the source's. Direct and indirect lists stay disjoint throughout.
 void ConnectivityGraph::MaterializeClosures() const {
   if (closuresValid_) return;
   const std::size_t count = nodes_.size();
@@ -179,7 +181,12 @@ void ConnectivityGraph::MaterializeClosures() const {
   for (std::size_t i = 0; i < count; ++i) index.emplace(nodes_[i].get(), i);
   std::vector<std::vector<GraphNode*>> direct(count);
   std::vector<std::unordered_set<const GraphNode*>> reached(count);
-  for (auto& node : nodes_) node->indirect_.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    GraphNode& node = *nodes_[i];
+    node.indirect_.clear();
+    direct[i].assign(node.direct_.begin(), node.direct_.begin() + static_cast<std::ptrdiff_t>(node.baselineDirect_));
+    reached[i].insert(direct[i].begin(), direct[i].end());
+  }
 
   auto absorb = [&](std::size_t t, std::size_t x) {
     if (t == x) return;
@@ -208,8 +215,11 @@ void ConnectivityGraph::MaterializeClosures() const {
     }
   };
 
-  for (auto& node : nodes_) {
-    for (std::size_t k = 0; k < node->baselineDirect_; ++k) connect(node.get(), node->direct_[k]);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<GraphNode*> saved;
+    saved.swap(direct[i]);
+    for (GraphNode* y : saved) reached[i].erase(y);
+    for (GraphNode* y : saved) connect(nodes_[i].get(), y);
   }
   for (const auto& [from, to] : connectsSinceBaseline_) connect(from, to);
   for (std::size_t i = 0; i < count; ++i) assert(direct[i] == nodes_[i]->direct_);
