@@ -32,16 +32,29 @@ ReadStatus readFormula(std::string_view text, LexResult& lexed, std::string& err
 
 void takeLiterals(std::string_view text, std::vector<Token>& tokens, std::vector<Value>& literals,
                   std::string* key) {
-  literals.clear();
-  if (key) key->clear();
+  if (key) {
+    key->clear();
+    key->reserve(text.size() + 2 * tokens.size());
+  }
   int braces = 0;
+  std::size_t count = 0;
   for (Token& t : tokens) {
     if (t.kind == Tok::LBrace) ++braces;
     if (t.kind == Tok::RBrace) --braces;
     bool literal = braces == 0 && (t.kind == Tok::Number || t.kind == Tok::String);
     if (literal) {
-      if (t.kind == Tok::Number) literals.push_back(Value::num(t.number));
-      else literals.push_back(Value::str(std::move(t.text)));
+      // Slots are overwritten in place so that the same shape evaluated again allocates nothing.
+      if (count == literals.size()) literals.emplace_back();
+      Value& v = literals[count++];
+      if (t.kind == Tok::Number) {
+        v.kind = Value::Kind::Number;
+        v.number = t.number;
+        v.text.clear();
+      } else {
+        v.kind = Value::Kind::Text;
+        v.number = 0;
+        v.text.swap(t.text);
+      }
     }
     if (key) {
       key->push_back(static_cast<char>('A' + static_cast<int>(t.kind)));
@@ -49,6 +62,7 @@ void takeLiterals(std::string_view text, std::vector<Token>& tokens, std::vector
       key->push_back('\x1f');
     }
   }
+  literals.resize(count);
 }
 
 Value parseErrorValue(const std::string& message) {

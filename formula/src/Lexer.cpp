@@ -23,9 +23,20 @@ bool equalsUpper(std::string_view s, std::string_view upperWord) {
 }  // namespace
 
 void lex(std::string_view src, std::uint32_t offset, LexResult& out) {
-  out.tokens.clear();
   out.error.clear();
   out.errorAt = 0;
+  // Tokens are reused from the previous call: a formula of the same shape as the last one lexes
+  // without constructing or allocating anything.
+  std::size_t count = 0;
+  auto next = [&]() -> Token& {
+    if (count == out.tokens.size()) out.tokens.emplace_back();
+    Token& t = out.tokens[count++];
+    t.op = 0;
+    t.hasSheet = false;
+    t.text.clear();
+    t.sheet.clear();
+    return t;
+  };
   auto fail = [&](std::size_t at, std::string message) {
     out.error = std::move(message);
     out.errorAt = static_cast<std::uint32_t>(at);
@@ -35,11 +46,12 @@ void lex(std::string_view src, std::uint32_t offset, LexResult& out) {
   const std::size_t n = src.size();
   while (true) {
     while (i < n && (src[i] == ' ' || src[i] == '\t' || src[i] == '\r' || src[i] == '\n')) ++i;
-    Token& t = out.tokens.emplace_back();
+    Token& t = next();
     t.begin = static_cast<std::uint32_t>(i);
     if (i >= n) {
       t.kind = Tok::End;
       t.end = t.begin;
+      out.tokens.resize(count);
       return;
     }
     char c = src[i];
