@@ -90,6 +90,12 @@ Value unaryScalar(Op op, const Value& a) {
   return op == Op::Neg ? Value::num(-x) : Value::num(x / 100);
 }
 
+// Element-by-element results larger than this are refused: a whole-sheet range times a number
+// would otherwise try to hold billions of values.
+constexpr std::int64_t kMaxArrayCells = 1 << 20;
+
+Value tooLarge() { return Value::err(ErrorCode::Value, "range too large for element-wise evaluation"); }
+
 class Machine {
  public:
   Machine(const Program& p, std::span<const Value> literals, const EvalContext& ctx)
@@ -174,6 +180,11 @@ class Machine {
       o.value = v.isError() ? std::move(v) : unaryScalar(op, v);
       return;
     }
+    if (static_cast<std::int64_t>(o.rows()) * o.cols() > kMaxArrayCells) {
+      o = Operand();
+      o.value = tooLarge();
+      return;
+    }
     auto out = std::make_shared<ArrayValue>();
     out->rows = o.rows();
     out->cols = o.cols();
@@ -201,6 +212,13 @@ class Machine {
     auto out = std::make_shared<ArrayValue>();
     out->rows = std::max(a.rows(), b.rows());
     out->cols = std::max(a.cols(), b.cols());
+    if (static_cast<std::int64_t>(out->rows) * out->cols > kMaxArrayCells) {
+      stack_.pop_back();
+      stack_.back() = Operand();
+      stack_.back().value = tooLarge();
+      return;
+    }
+    out->cells.reserve(static_cast<std::size_t>(out->rows) * out->cols);
     for (std::int32_t r = 0; r < out->rows; ++r)
       for (std::int32_t c = 0; c < out->cols; ++c)
         out->cells.push_back(binaryScalar(op, elementOf(a, r, c), elementOf(b, r, c)));

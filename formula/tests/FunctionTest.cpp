@@ -24,7 +24,8 @@ INSTANTIATE_TEST_SUITE_P(Bounds, Functions, testing::Values(
     Case{"=LEN(REPT(\"ab\",16383))", "32766"}, Case{"=REPT(\"ab\",16384)", "#VALUE!"},
     Case{"=REPT(\"x\",1E300)", "#VALUE!"}, Case{"=LEN(REPT(\"x\",32767)&\"y\")", "#VALUE!"},
     Case{"=LEFT(\"abc\",1E300)", "abc"}, Case{"=DATE(1E9,1,1)", "#NUM!"}, Case{"=ROUND(1.5,1E300)", "1.5"},
-    Case{"=ROUND(123,-1E300)", "0"}, Case{"=SUM(XFD1048576:XFD1048576)", "0"}));
+    Case{"=ROUND(123,-1E300)", "0"}, Case{"=SUM(XFD1048576:XFD1048576)", "0"},
+    Case{"=SUM(A1:XFD1048576*2)", "#VALUE!"}, Case{"=-A1:XFD1048576", "#VALUE!"}));
 
 INSTANTIATE_TEST_SUITE_P(Utf8Text, Functions, testing::Values(
     Case{"=LEN(\"h\xC3\xA9llo\")", "5"}, Case{"=LEFT(\"\xC3\xA9t\xC3\xA9\",2)", "\xC3\xA9t"},
