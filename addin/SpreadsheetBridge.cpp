@@ -32,6 +32,7 @@ struct CallResult {
   bool ok = false;
   std::string text;
   bool flag = false;
+  int code = xlretSuccess;  // the spreadsheet's return code when the call itself failed
 };
 
 // Empties the pool when a call is abandoned before reaching the calling step.
@@ -87,8 +88,12 @@ CallResult CallNarrow(char* name, std::span<const std::string* const> args, Resu
   opers[0]->val.str = name;
 
   XLOPER result{};
-  if (CallSpreadsheet(xlUDF, &result, static_cast<int>(args.size() + 1), opers) != xlretSuccess)
-    return {};
+  if (const int code = CallSpreadsheet(xlUDF, &result, static_cast<int>(args.size() + 1), opers);
+      code != xlretSuccess) {
+    CallResult failed;
+    failed.code = code;
+    return failed;
+  }
   // The host allocated the result; it goes back exactly once, whatever reading it does.
   struct FreeResult {
     XLOPER* result;
@@ -155,6 +160,10 @@ CallResult CallWorkbookFunction(char* name, std::span<const std::string* const> 
     bool fits = true;
     for (const std::string* arg : args) fits = fits && arg->size() <= kMaxCountedText;
     answer = fits ? CallNarrow(name, args, kind) : CallWide(name, args, kind);
+    // A result too long for a counted 8-bit string comes back as xlretInvXloper with no result;
+    // the same call through the wide road carries it whole. Repeating is safe because the
+    // workbook functions have no side effects.
+    if (fits && !answer.ok && answer.code == xlretInvXloper) answer = CallWide(name, args, kind);
   } catch (const std::bad_alloc&) {
     answer = {};
   }

@@ -74,6 +74,7 @@ bool ArgumentText(const Oper& oper, std::string& text) {
 }  // namespace
 
 struct WorkbookFunctions::Answer {
+  bool freed = false;  // an xlFree call: no result
   bool isBool = false;
   bool flag = false;
   std::string text;
@@ -144,25 +145,30 @@ int WorkbookFunctions::call(std::string_view name, const std::string* args, int 
   return xlretInvXlfn;
 }
 
-int WorkbookFunctions::excel4v(int xlfn, XLOPER* result, int count, XLOPER** opers) {
+template <class Oper>
+int WorkbookFunctions::serve(int xlfn, int count, Oper** opers, Answer& answer) {
   if (count < 0 || (count > 0 && !opers)) return xlretInvCount;
   for (int i = 0; i < count; ++i)
     if (!opers[i]) return xlretInvXloper;
   if (xlfn == xlFree) {
+    answer.freed = true;
     for (int i = 0; i < count; ++i)
       if ((opers[i]->xltype & ~kFreeBits) == xltypeStr) results_.erase(opers[i]->val.str);
     return xlretSuccess;
   }
   if (xlfn != xlUDF) return xlretInvXlfn;
-  if (count < 1) return xlretInvCount;
-  if (count - 1 > kMaxArguments) return xlretInvCount;
+  if (count < 1 || count - 1 > kMaxArguments) return xlretInvCount;
   std::string name, args[kMaxArguments];
   if ((opers[0]->xltype & ~kFreeBits) != xltypeStr || !ArgumentText(*opers[0], name)) return xlretInvXloper;
   for (int i = 1; i < count; ++i)
     if (!ArgumentText(*opers[i], args[i - 1])) return xlretInvXloper;
+  return call(name, args, count - 1, answer);
+}
+
+int WorkbookFunctions::excel4v(int xlfn, XLOPER* result, int count, XLOPER** opers) {
   Answer answer;
-  if (const int code = call(name, args, count - 1, answer); code != xlretSuccess) return code;
-  if (!result) return xlretSuccess;
+  if (const int code = serve(xlfn, count, opers, answer); code != xlretSuccess) return code;
+  if (answer.freed || !result) return xlretSuccess;
   if (answer.isBool) {
     result->xltype = xltypeBool;
     result->val.xbool = answer.flag ? 1 : 0;
@@ -180,23 +186,9 @@ int WorkbookFunctions::excel4v(int xlfn, XLOPER* result, int count, XLOPER** ope
 }
 
 int WorkbookFunctions::excel12v(int xlfn, XLOPER12* result, int count, XLOPER12** opers) {
-  if (count < 0 || (count > 0 && !opers)) return xlretInvCount;
-  for (int i = 0; i < count; ++i)
-    if (!opers[i]) return xlretInvXloper;
-  if (xlfn == xlFree) {
-    for (int i = 0; i < count; ++i)
-      if ((opers[i]->xltype & ~kFreeBits) == xltypeStr) results_.erase(opers[i]->val.str);
-    return xlretSuccess;
-  }
-  if (xlfn != xlUDF) return xlretInvXlfn;
-  if (count < 1 || count - 1 > kMaxArguments) return xlretInvCount;
-  std::string name, args[kMaxArguments];
-  if ((opers[0]->xltype & ~kFreeBits) != xltypeStr || !ArgumentText(*opers[0], name)) return xlretInvXloper;
-  for (int i = 1; i < count; ++i)
-    if (!ArgumentText(*opers[i], args[i - 1])) return xlretInvXloper;
   Answer answer;
-  if (const int code = call(name, args, count - 1, answer); code != xlretSuccess) return code;
-  if (!result) return xlretSuccess;
+  if (const int code = serve(xlfn, count, opers, answer); code != xlretSuccess) return code;
+  if (answer.freed || !result) return xlretSuccess;
   if (answer.isBool) {
     result->xltype = xltypeBool;
     result->val.xbool = answer.flag ? 1 : 0;

@@ -47,6 +47,9 @@ class WorkbookFunctions {
   struct Answer;
   // Runs the named function on the argument texts.
   int call(std::string_view name, const std::string* args, int count, Answer& answer);
+  // Reads a call on either road (or releases results for xlFree) and runs it.
+  template <class Oper>
+  int serve(int xlfn, int count, Oper** opers, Answer& answer);
 
   SheetContext context_;
   formula::FormulaEngine engine_;

@@ -30,6 +30,7 @@ struct Answer {
   std::uint32_t type = xltypeStr;
   std::string text;
   int boolean = 0;
+  int narrowCode = xlretSuccess;  // when set, what the 8-bit road alone answers
 };
 
 // A spreadsheet that records what it receives and allocates its results like a real host: each
@@ -77,6 +78,7 @@ class RecordingHost {
     }
     calls.push_back(std::move(call));
     if (answer.code != xlretSuccess) return answer.code;
+    if (answer.narrowCode != xlretSuccess) return answer.narrowCode;
     result->xltype = static_cast<std::uint16_t>(answer.type);
     if (answer.type == xltypeStr) {
       auto* text = static_cast<char*>(std::malloc(answer.text.size() + 1));
@@ -286,6 +288,27 @@ TEST_F(SpreadsheetBridgeTest, LongerTextsTravelWholeAsWideStrings) {
   EXPECT_TRUE(Compare(std::string(300, 'c'), "c"));
   EXPECT_TRUE(LastCall().wide);
   EXPECT_EQ(host_.frees, 4);
+}
+
+TEST_F(SpreadsheetBridgeTest, AResultTooLongForTheNarrowRoadIsTakenWholeFromTheWideOne) {
+  const std::string longResult = std::string(300, 'r') + "\xC3\xA9";
+  host_.answer = {xlretSuccess, xltypeStr, longResult, 0, xlretInvXloper};
+  EXPECT_EQ(tarvex::SpreadsheetExpandRange("A1:A100"), longResult);
+  EXPECT_EQ(tarvex::OperandPoolInUse(), 0u);
+  ASSERT_EQ(host_.calls.size(), 2u);
+  EXPECT_FALSE(host_.calls[0].wide);
+  EXPECT_TRUE(host_.calls[1].wide);
+  EXPECT_EQ(host_.calls[1].operands, host_.calls[0].operands);  // the same call repeated
+  EXPECT_EQ(host_.frees, 1);
+
+  // Only that code is repeated; a wide answer that fails too gives the empty result.
+  host_.answer = {xlretSuccess, xltypeStr, "x", 0, xlretFailed};
+  EXPECT_EQ(Evaluate("1"), "");
+  EXPECT_EQ(host_.calls.size(), 3u);
+  host_.answer = {xlretInvXloper, xltypeStr, "x"};
+  EXPECT_EQ(Evaluate("1"), "");
+  EXPECT_EQ(host_.calls.size(), 5u);
+  EXPECT_EQ(host_.frees, 1);
 }
 
 TEST_F(SpreadsheetBridgeTest, TextsBeyondTheWideLimitFailWithoutACall) {
