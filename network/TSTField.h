@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "automation/variant.h"
 #include "network/TSTCode.h"
 #include "network/TSTFieldID.h"
 #include "support/OrderedSet.h"
@@ -85,6 +86,11 @@ class TSTRuntimeField : public TSTField {
   bool SetValue(std::string value, TSTCode status) override;
   virtual bool RefreshAddress() { return false; }
   virtual bool IsAttached() const { return true; }
+  // Whether the workbook should write `value` into the cell; a plain field never asks for that.
+  virtual bool ValueChanged(const VARIANT& value) {
+    (void)value;
+    return false;
+  }
 
   const std::string& address() const override { return address_; }
   void SetAddress(std::string address) { address_ = std::move(address); }

@@ -18,6 +18,14 @@ EvaluateCallback currentEvaluate = RecordingEvaluate;
 
 std::string Evaluate(const std::string& expression) { return currentEvaluate(expression); }
 
+}  // namespace
+
+std::string ScenarioEvaluate(const std::string& expression) { return Evaluate(expression); }
+
+void ScenarioModel::SetReporting(bool on) { Collection().SetReporting(on); }
+
+namespace {
+
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -25,7 +33,9 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-std::string Rest(const std::string& line, std::size_t wordsToSkip) {
+}  // namespace
+
+std::string RestOfLine(const std::string& line, std::size_t wordsToSkip) {
   std::size_t pos = 0;
   for (std::size_t i = 0; i < wordsToSkip; ++i) {
     pos = line.find_first_not_of(' ', pos);
@@ -35,6 +45,10 @@ std::string Rest(const std::string& line, std::size_t wordsToSkip) {
   pos = line.find_first_not_of(' ', pos);
   return pos == std::string::npos ? std::string() : line.substr(pos);
 }
+
+namespace {
+
+std::string Rest(const std::string& line, std::size_t wordsToSkip) { return RestOfLine(line, wordsToSkip); }
 
 std::string TrimRight(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
@@ -133,6 +147,8 @@ struct Runner {
       }
     } else if (what == "evaluated") {
       actual = EvaluatedTexts();
+    } else if (model->BlockLines(what, actual)) {
+      for (auto& l : actual) l = TrimRight(l);
     } else {
       Fail(line, "unknown block " + what);
       return;
@@ -140,6 +156,9 @@ struct Runner {
     std::vector<std::string> trimmed;
     for (const auto& e : expected) trimmed.push_back(TrimRight(e));
     if (what == "evaluated") trimmed = expected;
+    if (what != "log" && what != "evaluated") {
+      for (auto& l : trimmed) l = TrimRight(l);
+    }
     if (actual != trimmed) Fail(line, "expected " + what + ":" + Join(trimmed) + "\n  actual:" + Join(actual));
   }
 
@@ -212,7 +231,7 @@ struct Runner {
         if (w[0] == "default") model->DesignDefault(w[1], Rest(text, 2));
         else model->UserDefault(w[1], Rest(text, 2));
       } else if (w[0] == "reporting" && w.size() == 2) {
-        model->Collection().SetReporting(w[1] == "on");
+        model->SetReporting(w[1] == "on");
       } else if (w[0] == "auto" && w.size() == 2) {
         model->Collection().SetAutoRecalculate(w[1] == "on");
       } else if (w[0] == "evaluator" && w.size() == 2) {
@@ -220,13 +239,15 @@ struct Runner {
       } else if (w[0] == "recalc") {
         EvaluatedTexts().clear();
         model->RecalculateAll();
+      } else if (w[0] == "expect" && w.size() >= 3 && model->Command(w, text, error)) {
+        if (!error.empty()) Fail(number, error);
       } else if (w[0] == "expect" && w.size() == 2) {
         std::vector<std::string> block;
         while (i + 1 < lines.size() && lines[i + 1].rfind("> ", 0) == 0) block.push_back(lines[++i].substr(2));
         ExpectBlock(number, w[1], block);
       } else if (w[0] == "expect" && w.size() >= 3) {
         Expect(number, w);
-      } else if (model->Command(w, error)) {
+      } else if (model->Command(w, text, error)) {
         if (!error.empty()) Fail(number, error);
       } else {
         Fail(number, "cannot read: " + text);

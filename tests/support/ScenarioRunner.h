@@ -36,17 +36,30 @@ class ScenarioModel {
   virtual void DesignDefault(const std::string& address, const std::string& expression) = 0;
   virtual void UserDefault(const std::string& address, const std::string& expression) = 0;
   virtual void RecalculateAll() = 0;
+  virtual void SetReporting(bool on);
   virtual TSTField* Field(const std::string& address) = 0;
   virtual TSTFieldCollection& Collection() = 0;
   // Calculators at the cell, in creation order.
   virtual std::vector<const void*> CalculatorsAt(const std::string& address) = 0;
   // Further commands a model kind understands; answers false when the command is not its own,
   // and sets `error` when it is but failed.
-  virtual bool Command(const std::vector<std::string>& words, std::string& error) {
-    (void)words, (void)error;
+  virtual bool Command(const std::vector<std::string>& words, const std::string& line, std::string& error) {
+    (void)words, (void)line, (void)error;
+    return false;
+  }
+  // The actual lines of a block expectation ("expect dump") a model kind offers; false if none.
+  virtual bool BlockLines(const std::string& what, std::vector<std::string>& lines) {
+    (void)what, (void)lines;
     return false;
   }
 };
+
+// The evaluate callback scenarios use: records, and answers as the test spreadsheet, unless a
+// scenario switched it to throwing ("evaluator throw").
+std::string ScenarioEvaluate(const std::string& expression);
+
+// The text after the first `skip` words of a line.
+std::string RestOfLine(const std::string& line, std::size_t skip);
 
 using ModelFactory = std::unique_ptr<ScenarioModel> (*)();
 
@@ -56,5 +69,9 @@ std::vector<std::string> RunScenarioFile(const std::string& path, ModelFactory f
 
 // Fields in an address map, rules made directly on the collection.
 std::unique_ptr<ScenarioModel> MakeCoreModel();
+// A runtime network with the test spreadsheet's callbacks; see NetworkScenarioModel.cpp for the
+// commands it adds.
+std::unique_ptr<ScenarioModel> MakeNetworkModel();
+
 
 }  // namespace tarvex::testing

@@ -118,8 +118,10 @@ class Parser {
       return std::nullopt;
     }
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.' ||
-                                   text_[pos_] == 'E' || text_[pos_] == 'e')) {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      const bool exponentSign = (c == '-' || c == '+') && pos_ > start && (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E');
+      if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != 'E' && c != 'e' && !exponentSign) break;
       ++pos_;
     }
     auto number = ReadNumber(text_.substr(start, pos_ - start));
@@ -157,6 +159,70 @@ std::vector<std::string>& EvaluatedTexts() {
 std::string RecordingEvaluate(const std::string& expression) {
   EvaluatedTexts().push_back(expression);
   return EvaluateArithmetic(expression);
+}
+
+namespace {
+
+struct CellRef {
+  bool absoluteColumn = false;
+  long column = 0;  // 1-based
+  bool absoluteRow = false;
+  long row = 0;
+};
+
+std::optional<CellRef> ReadCellRef(std::string_view text) {
+  CellRef ref;
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '$') ref.absoluteColumn = true, ++i;
+  const std::size_t letters = i;
+  while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) {
+    ref.column = ref.column * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+    ++i;
+  }
+  if (i == letters || i - letters > 3) return std::nullopt;
+  if (i < text.size() && text[i] == '$') ref.absoluteRow = true, ++i;
+  const std::size_t digits = i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ref.row = ref.row * 10 + (text[i++] - '0');
+  if (i == digits || i != text.size() || ref.row < 1) return std::nullopt;
+  return ref;
+}
+
+std::string ColumnName(long column) {
+  std::string name;
+  for (; column > 0; column = (column - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
+  return name;
+}
+
+std::string WriteCellRef(const CellRef& ref) {
+  return (ref.absoluteColumn ? "$" : "") + ColumnName(ref.column) + (ref.absoluteRow ? "$" : "") +
+         std::to_string(ref.row);
+}
+
+}  // namespace
+
+std::string OffsetReference(const std::string& reference, const std::string& rows, const std::string& columns) {
+  auto ref = ReadCellRef(reference);
+  auto dr = ReadNumber(rows), dc = ReadNumber(columns);
+  if (!ref || !dr || !dc) return "#REF!";
+  if (!ref->absoluteRow) ref->row += static_cast<long>(*dr);
+  if (!ref->absoluteColumn) ref->column += static_cast<long>(*dc);
+  if (ref->row < 1 || ref->column < 1 || ref->row > 1048576 || ref->column > 16384) return "#REF!";
+  return WriteCellRef(*ref);
+}
+
+std::string ExpandRangeText(const std::string& range) {
+  const auto colon = range.find(':');
+  if (colon == std::string::npos) return range;
+  auto a = ReadCellRef(range.substr(0, colon)), b = ReadCellRef(range.substr(colon + 1));
+  if (!a || !b) return "#REF!";
+  std::string cells;
+  for (long r = std::min(a->row, b->row); r <= std::max(a->row, b->row); ++r) {
+    for (long c = std::min(a->column, b->column); c <= std::max(a->column, b->column); ++c) {
+      if (!cells.empty()) cells += ',';
+      cells += ColumnName(c) + std::to_string(r);
+    }
+  }
+  return cells;
 }
 
 std::string ThrowingEvaluate(const std::string& expression) {

@@ -17,6 +17,12 @@ bool CompareValues(const std::string& held, const std::string& computed);
 std::string RecordingEvaluate(const std::string& expression);
 std::vector<std::string>& EvaluatedTexts();
 
+// Shifts the relative parts of a reference by rows and columns (decimal texts); `$` parts stay;
+// a result outside the sheet or an unreadable argument gives "#REF!".
+std::string OffsetReference(const std::string& reference, const std::string& rows, const std::string& columns);
+// "B2:C4" gives "B2,C2,B3,C3,B4,C4".
+std::string ExpandRangeText(const std::string& range);
+
 // Fails every evaluation by throwing, to test that errors do not leave a half-changed model.
 std::string ThrowingEvaluate(const std::string& expression);
 
