@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -243,8 +244,25 @@ class GlobalSettings final : public iface::import_global_settings {
   ss::formula_grammar_t grammar_ = ss::formula_grammar_t::xlsx;
 };
 
+// Addresses in the file's own markup ("B7", "A1:C3"), A1 style.
+class ReferenceResolver final : public iface::import_reference_resolver {
+ public:
+  ss::src_address_t resolve_address(std::string_view address) override {
+    Area area;
+    if (!parseArea(address, area) || !(area.first == area.last))
+      throw std::invalid_argument("not a cell address: " + std::string(address));
+    return {0, area.first.row, area.first.column};
+  }
+  ss::src_range_t resolve_range(std::string_view range) override {
+    Area area;
+    if (!parseArea(range, area)) throw std::invalid_argument("not a range: " + std::string(range));
+    return {{0, area.first.row, area.first.column}, {0, area.last.row, area.last.column}};
+  }
+};
+
 class ImportFactory final : public iface::import_factory {
  public:
+  iface::import_reference_resolver* get_reference_resolver(ss::formula_ref_context_t) override { return &resolver_; }
   std::vector<std::unique_ptr<ImportedSheet>> sheets;
   SharedStrings strings;
 
@@ -266,6 +284,7 @@ class ImportFactory final : public iface::import_factory {
 
  private:
   GlobalSettings settings_;
+  ReferenceResolver resolver_;
 };
 
 // The texts of shared strings and of shared formulas' other cells, now that all is read.
