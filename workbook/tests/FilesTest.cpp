@@ -95,6 +95,21 @@ TEST_F(FilesTest, OdsFormulasComeBackInA1FormAndRulesAsRows) {
   EXPECT_EQ(error, "no sheet named \"Nope\"");
 }
 
+TEST(XlsxFileTest, SharedFormulasGiveEachCellItsOwnText) {
+  workbook::LoadResult loaded = workbook::loadWorkbook(WORKBOOK_FIXTURE_DIR "/shared.xlsx");
+  ASSERT_TRUE(loaded.book) << loaded.error;
+  const workbook::Sheet& sheet = loaded.book->sheetAt(0);
+  EXPECT_EQ(sheet.name(), "Filled");
+  EXPECT_EQ(Input(sheet, "A1"), "Amount");
+  EXPECT_EQ(Input(sheet, "B1"), "'007");  // text that would read as a number stays text
+  EXPECT_EQ(sheet.value(At("B1")).text, "007");
+  EXPECT_EQ(Input(sheet, "A2"), "1.5");
+  EXPECT_EQ(Input(sheet, "B2"), "=A2*2+$A$2");
+  EXPECT_EQ(Input(sheet, "B3"), "=A3*2+$A$2");
+  EXPECT_EQ(Input(sheet, "B4"), "=A4*2+$A$2");
+  EXPECT_EQ(sheet.value(At("B4")).number, 7.5);
+}
+
 TEST(OdfFormulaTest, ReferencesAndSeparatorsInA1Form) {
   struct Case {
     const char* odf;
