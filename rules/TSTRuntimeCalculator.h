@@ -45,6 +45,11 @@ class TSTRuntimeCalculator : public TSTCalculator {
  protected:
   void BindInputs();
   void UnbindInputs();
+  // For kinds that bind only once their own state is built: the target and the resolver.
+  void AttachTarget(TSTField* target, const TSTFieldResolver& resolver) {
+    target_ = target;
+    resolver_ = resolver;
+  }
 
  private:
   void Report(bool success, std::string_view newValue, std::string_view oldValue, std::string_view message) const;

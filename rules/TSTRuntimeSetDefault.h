@@ -44,6 +44,7 @@ class TSTRuntimeSetDefault : public TSTSetDefault {
 
  protected:
   void BindInputs();
+  void SetResolver(const TSTFieldResolver& resolver) { resolver_ = resolver; }
   // Substitutes (values between parentheses) and evaluates; none when an input is Clear.
   std::optional<std::string> Evaluate() const;
 
