@@ -191,7 +191,7 @@ class ImportedSheet final : public iface::import_sheet {
     if (it == cells.rend()) return;
     const ImportedCell source = *it;
     const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(src_row) + range_size,
-                                                     formula::kMaxRows) - 1;
+                                                     formula::kMaxRows - 1);
     for (std::int64_t r = static_cast<std::int64_t>(src_row) + 1; r <= last; ++r) {
       ImportedCell copy = source;
       copy.pos.row = static_cast<std::int32_t>(r);

@@ -85,6 +85,7 @@ TEST_F(FilesTest, OdsFormulasComeBackInA1FormAndRulesAsRows) {
   EXPECT_EQ(model.value(At("B1")).number, 9);
   EXPECT_EQ(Input(model, "A2"), "Q1 Sales");
   EXPECT_EQ(Input(model, "B2"), "=IF(A1>1,\"big;[x]\",'Other sheet'!$B$2)");
+  EXPECT_EQ(Input(model, "B3"), "=A3*2");
   EXPECT_EQ(book.sheetAt(1).value(At("B2")).number, 0.5);
   ASSERT_EQ(book.rules.size(), 1u);
   EXPECT_EQ(book.rules[0], (workbook::RuleRow{"A1", workbook::RuleKind::BackSolver, "=B1/3", "B1", "10"}));
