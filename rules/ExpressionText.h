@@ -27,4 +27,10 @@ void BindInputs(std::string_view expression, const TSTFieldResolver& resolver, T
 std::optional<std::string> SubstituteValues(std::string_view text, const std::vector<TSTField*>& inputs,
                                             char open, char close, bool failOnClear);
 
+// The same, input by input: each input's occurrences are searched through the whole text. It is
+// the definition; `SubstituteValues` gives its result in one pass over the text whenever no value
+// can hold an address (no upper-case letter) and every address is plain letters and digits.
+std::optional<std::string> SubstituteValuesOneByOne(std::string_view text, const std::vector<TSTField*>& inputs,
+                                                    char open, char close, bool failOnClear);
+
 }  // namespace tarvex
