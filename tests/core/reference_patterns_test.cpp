@@ -105,6 +105,24 @@ TEST(ReferencePatternsTest, AddressOccurrenceNeedsANonLetterBeforeAndANonDigitAf
   }
 }
 
+TEST(ReferencePatternsTest, GeneratedAddressOccurrencesAgreeWithRegex) {
+  std::mt19937 random(99);
+  const std::string alphabet = "AB12 $\"(+";
+  std::uniform_int_distribution<std::size_t> length(0, 12);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (const char* address : {"B2", "AB12", "A1"}) {
+    const std::regex oracle(std::string("[^a-zA-Z]") + address + "[^0-9]");
+    for (int i = 0; i < 2000; ++i) {
+      std::string text(length(random), ' ');
+      for (char& c : text) c = alphabet[pick(random)];
+      for (std::size_t from = 0; from <= text.size(); ++from) {
+        ASSERT_EQ(FindAddressOccurrence(text, address, from), Oracle(oracle, text, from))
+            << address << " in \"" << text << "\" from " << from;
+      }
+    }
+  }
+}
+
 TEST(AddressTextTest, NormaliseAndClassify) {
   EXPECT_EQ(NormalizedAddress("$a$1"), "A1");
   EXPECT_EQ(NormalizedAddress("a$b$12"), "AB12");
