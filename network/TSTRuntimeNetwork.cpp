@@ -423,6 +423,8 @@ void TSTRuntimeNetwork::PasteCell(const std::string& source, const std::string& 
 
 void TSTRuntimeNetwork::PasteRules(const std::string& source, const std::string& destination,
                                    const std::string& first, const std::string& second, bool move) {
+  // Moving a cell onto itself would copy its rules and then delete them all: it changes nothing.
+  if (move && NormalizedAddress(source) == NormalizedAddress(destination)) return;
   const int calculators = CountCalculators(source);
   for (int p = 0; p < calculators; ++p) {
     StoreCalculator(destination, OffsetFormula(CalculatorText(source, p), first, second));
