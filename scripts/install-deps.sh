@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   uuid-dev
-  liborcus-dev libxlsxwriter-dev
+  liborcus-dev libxlsxwriter-dev libedit-dev
 )
 missing=()
 for p in "${packages[@]}"; do
