@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formula/EvalLines.h"
+#include "workbook/cli/ModelCommands.h"
 
 namespace workbook {
 namespace {
@@ -12,6 +13,13 @@ constexpr std::string_view kUsage =
     "usage: modeler COMMAND [ARGUMENTS]\n"
     "\n"
     "commands:\n"
+    "  run MODEL [--sheet NAME] [--set CELL=CONTENT ...] [--report] [--dump] [--out FILE]\n"
+    "           load a model (.xlsx, .ods or .csv), apply the edits, recalculate and print every\n"
+    "           model cell: value, status and the rule that set it; --out writes them as .csv,\n"
+    "           .json or .xlsx\n"
+    "  shell MODEL [--sheet NAME]\n"
+    "           an interactive session over a model (reads commands from standard input when it\n"
+    "           is not a terminal; its help command lists them)\n"
     "  eval     read one formula per line from standard input and write one result line each\n"
     "           (evaluated on an empty sheet)\n"
     "  help     show this message\n";
@@ -40,7 +48,8 @@ int helpCommand(std::span<const std::string_view> args, std::istream&, std::ostr
   return 0;
 }
 
-constexpr Command kCommands[] = {{"eval", evalCommand}, {"help", helpCommand}};
+constexpr Command kCommands[] = {
+    {"run", runCommand}, {"shell", shellCommand}, {"eval", evalCommand}, {"help", helpCommand}};
 
 }  // namespace
 

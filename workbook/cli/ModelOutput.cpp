@@ -1,0 +1,44 @@
+#include "workbook/cli/ModelOutput.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+
+namespace workbook {
+
+void printResults(std::ostream& out, const std::vector<CellResult>& results) {
+  const ResultTable table = ModelSession::table(results);
+  std::vector<std::size_t> width(table.header.size());
+  for (std::size_t c = 0; c < width.size(); ++c) width[c] = table.header[c].size();
+  for (const auto& row : table.rows)
+    for (std::size_t c = 0; c < width.size(); ++c) width[c] = std::max(width[c], row[c].size());
+  auto line = [&](const std::vector<std::string>& row) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      out << row[c];
+      if (c + 1 < row.size()) out << std::string(width[c] - row[c].size() + 2, ' ');
+    }
+    out << '\n';
+  };
+  line(table.header);
+  for (const auto& row : table.rows) line(row);
+}
+
+void printLines(std::ostream& out, std::string_view title, const std::vector<std::string>& lines) {
+  out << title << " (" << lines.size() << " lines)\n";
+  for (const std::string& l : lines) out << l << '\n';
+}
+
+LoadProgress terminalProgress(std::ostream& err, bool& shown) {
+  shown = false;
+  if (!isatty(STDERR_FILENO)) return {};
+  const auto start = std::chrono::steady_clock::now();
+  return [&err, &shown, start](std::size_t done, std::size_t total) {
+    if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
+    err << "\rloading: " << done << " of " << total << " steps" << std::flush;
+    shown = true;
+  };
+}
+
+}  // namespace workbook
