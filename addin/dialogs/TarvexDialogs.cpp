@@ -1,0 +1,79 @@
+#include "TarvexDialogs.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QColorDialog>
+#include <QFont>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The host process may have no Qt application; the first dialog makes one that lives as long as
+// the process (the plugin is never unloaded: Qt cannot be torn down and brought back).
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "tarvex";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  (void)application;
+}
+
+QColor FromColorRef(std::uint32_t colour) {
+  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                static_cast<int>((colour >> 16) & 0xFF));
+}
+
+std::uint32_t ToColorRef(const QColor& colour) {
+  return static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
+         (static_cast<std::uint32_t>(colour.blue()) << 16);
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int TarvexDialogsChooseFont(TarvexFontChoice* font) {
+  if (!font) return 0;
+  EnsureApplication();
+  QFont initial(QString::fromUtf8(font->faceName));
+  if (font->pointSize > 0) initial.setPointSize(font->pointSize);
+  initial.setWeight(static_cast<QFont::Weight>(std::clamp(font->weight > 0 ? font->weight : 400, 1, 1000)));
+  initial.setItalic(font->italic != 0);
+  initial.setUnderline(font->underline != 0);
+  initial.setStrikeOut(font->strikeOut != 0);
+  bool confirmed = false;
+  const QFont chosen = QFontDialog::getFont(&confirmed, initial, nullptr, QString());
+  if (!confirmed) return 0;
+  const QByteArray face = chosen.family().toUtf8();
+  const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(face.size()), sizeof font->faceName - 1);
+  std::memcpy(font->faceName, face.constData(), length);
+  font->faceName[length] = '\0';
+  // Whole points, rounded toward zero, as the size was given.
+  font->pointSize = static_cast<std::int32_t>(chosen.pointSizeF());
+  font->weight = static_cast<std::int32_t>(chosen.weight());
+  font->italic = chosen.italic() ? 1 : 0;
+  font->underline = chosen.underline() ? 1 : 0;
+  font->strikeOut = chosen.strikeOut() ? 1 : 0;
+  return 1;
+}
+
+__attribute__((visibility("default"))) int TarvexDialogsChooseColor(std::uint32_t* colour) {
+  if (!colour) return 0;
+  EnsureApplication();
+  const QColor chosen = QColorDialog::getColor(FromColorRef(*colour));
+  if (!chosen.isValid()) return 0;
+  *colour = ToColorRef(chosen);
+  return 1;
+}
+
+__attribute__((visibility("default"))) void TarvexDialogsShowError(const char* text) {
+  EnsureApplication();
+  QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromUtf8(text ? text : ""));
+}
+}
