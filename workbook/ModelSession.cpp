@@ -1,11 +1,13 @@
 #include "workbook/ModelSession.h"
 
 #include <algorithm>
+#include <regex>
 #include <unordered_set>
 #include <utility>
 
 #include "formula/CellAddress.h"
 #include "formula/ReferenceEdit.h"
+#include "workbook/SheetObjects.h"
 #include "workbook/WorkbookReader.h"
 
 namespace workbook {
@@ -15,11 +17,34 @@ constexpr std::size_t kProgressEvery = 256;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-// Rule texts come back from the library with references spelled from their Range objects (upper
-// case), while the sheet keeps what was typed; letter case therefore does not tell them apart.
-bool sameText(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return upper(x) == upper(y); });
+// A rule text as the library gives it back: ranges spelled out cell by cell (as the library stores
+// them), references spelled from their Range objects (upper case); dollar signs are left out, since
+// the sheet keeps what was typed.
+std::string expandRanges(std::string_view text) {
+  static const std::regex range("\\$?[a-zA-Z]+\\$?[0-9]+:\\$?[a-zA-Z]+\\$?[0-9]+");
+  std::string expanded;
+  std::cmatch match;
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  while (std::regex_search(at, end, match, range)) {
+    expanded.append(at, match[0].first);
+    expanded += formula::expandRange(std::string_view(match[0].first, match[0].length()));
+    at = match[0].second;
+  }
+  expanded.append(at, end);
+  return expanded;
 }
+
+std::string libraryForm(std::string_view text) {
+  const std::string expanded = expandRanges(text);
+  std::string out;
+  out.reserve(expanded.size());
+  for (char c : expanded)
+    if (c != '$') out += upper(c);
+  return out;
+}
+
+bool sameText(std::string_view a, std::string_view b) { return libraryForm(a) == libraryForm(b); }
 
 ExpressionList listOf(RuleKind kind) {
   switch (kind) {
@@ -296,7 +321,10 @@ std::vector<std::string> ModelSession::rulesAt(std::string_view text, std::strin
     return lines;
   }
   if (const Cell* cell = sheet_->find(*pos)) lines.push_back("typed " + cell->input);
+  // While the page is locked the design-default list answers with the user defaults.
+  const bool locked = library_->pageLocked();
   for (RuleKind kind : {RuleKind::Calculator, RuleKind::DesignDefault, RuleKind::UserDefault}) {
+    if (locked && kind == RuleKind::DesignDefault) continue;
     const int n = library_->count(listOf(kind), address);
     for (int i = 0; i < n; ++i)
       lines.push_back(std::string(ruleKindName(kind)) + " " + std::to_string(i) + " " + library_->at(listOf(kind), address, i));
@@ -309,27 +337,77 @@ std::vector<std::string> ModelSession::rulesAt(std::string_view text, std::strin
   return lines;
 }
 
-bool ModelSession::structural(bool ok, std::string& error) {
+std::vector<ModelSession::TypedFormula> ModelSession::noteTypedFormulas() {
+  std::vector<TypedFormula> noted;
+  for (const auto& [pos, cell] : sheet_->cells()) {
+    if (!cell->isFormula() || !library_->isRegistered(cellName(pos))) continue;
+    noted.push_back({sheet_->range({pos, pos}), expandRanges(cell->input)});
+  }
+  return noted;
+}
+
+void ModelSession::followTypedFormulas(std::vector<TypedFormula>& noted, const formula::SheetEdit& edit) {
+  formula::SheetEdit local = edit;
+  local.formulaSheet = sheet_->name();
+  for (TypedFormula& typed : noted) {
+    const RangeObject* range = RangeObject::From(typed.range.get());
+    if (!range || range->Deleted()) continue;
+    const CellPos pos = range->Cells().first;
+    const Cell* cell = sheet_->find(pos);
+    if (!cell || !cell->isFormula()) continue;
+    const std::string address = cellName(pos);
+    // The library moved each reference of its rule by itself: the rule now reads what the old
+    // formula, spelled cell by cell, reads after the edit.
+    std::string moved;
+    if (!formula::shiftReferences(typed.expanded, local, moved)) continue;
+    const std::string now = libraryForm(cell->input);
+    if (libraryForm(moved) == now) continue;
+    bool replaced = false;
+    for (ExpressionList list : {ExpressionList::Calculators, ExpressionList::DesignDefaults, ExpressionList::UserDefaults}) {
+      const int n = library_->count(list, address);
+      for (int i = 0; i < n && !replaced; ++i) {
+        if (libraryForm(library_->at(list, address, i)) != libraryForm(moved)) continue;
+        library_->remove(list, address, i);
+        replaced = true;
+      }
+      if (replaced) break;
+    }
+    // A rule that read deleted cells went with them; the cell's formula still stands.
+    library_->storeCalc(address, cell->input);
+  }
+}
+
+bool ModelSession::structural(formula::Axis axis, std::int32_t at, std::int32_t count, std::string& error) {
+  std::vector<TypedFormula> noted = noteTypedFormulas();
+  const bool rows = axis == formula::Axis::Rows;
+  const bool ok = count > 0 ? (rows ? book_->insertRows(*sheet_, at, count) : book_->insertColumns(*sheet_, at, count))
+                            : (rows ? book_->deleteRows(*sheet_, at, -count) : book_->deleteColumns(*sheet_, at, -count));
   if (!ok) {
     error = "the sheet refuses the change (cells would leave the sheet, or the span is outside it)";
     return false;
   }
   library_->refreshMap();
+  followTypedFormulas(noted, formula::SheetEdit{axis, at, count, sheet_->name(), {}});
   recalculate();
   return true;
 }
 
 bool ModelSession::insertRows(std::int32_t before, std::int32_t count, std::string& error) {
-  return structural(count > 0 && book_->insertRows(*sheet_, before, count), error);
+  return count > 0 ? structural(formula::Axis::Rows, before, count, error) : badCount(error);
 }
 bool ModelSession::deleteRows(std::int32_t first, std::int32_t count, std::string& error) {
-  return structural(count > 0 && book_->deleteRows(*sheet_, first, count), error);
+  return count > 0 ? structural(formula::Axis::Rows, first, -count, error) : badCount(error);
 }
 bool ModelSession::insertColumns(std::int32_t before, std::int32_t count, std::string& error) {
-  return structural(count > 0 && book_->insertColumns(*sheet_, before, count), error);
+  return count > 0 ? structural(formula::Axis::Columns, before, count, error) : badCount(error);
 }
 bool ModelSession::deleteColumns(std::int32_t first, std::int32_t count, std::string& error) {
-  return structural(count > 0 && book_->deleteColumns(*sheet_, first, count), error);
+  return count > 0 ? structural(formula::Axis::Columns, first, -count, error) : badCount(error);
+}
+
+bool ModelSession::badCount(std::string& error) {
+  error = "the count of rows or columns must be positive";
+  return false;
 }
 
 bool ModelSession::paste(std::string_view sourceText, std::string_view destinationText, bool move, std::string& error) {
@@ -390,7 +468,7 @@ std::vector<CellResult> ModelSession::results() {
           result.rule = user == 1 ? "user default " + library_->at(ExpressionList::UserDefaults, address, 0)
                                   : "user default";
         else
-          result.rule = "default";
+          result.rule = "user or design default";
         break;
       }
       case CellStatus::Clear: break;

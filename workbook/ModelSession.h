@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "automation/interface_ptr.h"
+#include "formula/ReferenceEdit.h"
 #include "workbook/RuleRow.h"
 #include "workbook/TarvexLibrary.h"
 #include "workbook/Workbook.h"
@@ -97,7 +99,17 @@ class ModelSession {
   void registerCell(CellPos pos);
   // Removes the rule that the cell's typed content gave it (its constant or its formula's rule).
   void dropTypedRule(const std::string& address, const Cell* cell);
-  bool structural(bool ok, std::string& error);
+  // A structural edit, then the map refresh. The library moves each reference of a rule on its
+  // own (ranges were spelled out cell by cell when stored), while the sheet grows and shrinks the
+  // ranges of its formulas; a cell whose formula now reads differently gets its rule replaced.
+  struct TypedFormula {
+    automation::InterfacePtr<IDispatch> range;  // follows the cell
+    std::string expanded;                       // the formula with its ranges spelled out
+  };
+  std::vector<TypedFormula> noteTypedFormulas();
+  void followTypedFormulas(std::vector<TypedFormula>& noted, const formula::SheetEdit& edit);
+  bool structural(formula::Axis axis, std::int32_t at, std::int32_t count, std::string& error);
+  static bool badCount(std::string& error);
 
   std::unique_ptr<Workbook> book_;
   Sheet* sheet_;

@@ -70,13 +70,14 @@ int runCommand(std::span<const std::string_view> args, std::istream&, std::ostre
   }
   session->recalculate();
   const std::vector<CellResult> results = session->results();
-  printResults(out, results);
-  if (report) printLines(out << '\n', "report", session->library().report());
-  if (dump) printLines(out << '\n', "dump", session->library().dump());
+  // The file first: a run whose results cannot be written prints nothing that looks like success.
   if (!target.empty() && !writeResults(ModelSession::table(results), target, model, error)) {
     err << "modeler: " << error << '\n';
     return kExitFailure;
   }
+  printResults(out, results);
+  if (report) printLines(out << '\n', "report", session->library().report());
+  if (dump) printLines(out << '\n', "dump", session->library().dump());
   return out ? 0 : kExitFailure;
 }
 
