@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   uuid-dev
+  qt6-base-dev clang libclang-rt-14-dev
   liborcus-dev libxlsxwriter-dev libedit-dev
 )
 missing=()
