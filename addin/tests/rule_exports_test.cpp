@@ -165,5 +165,20 @@ TEST_F(ExportsTest, NullAndNonStringArgumentsReadAsEmptyText) {
   EXPECT_EQ(lib_->NumSettersInNetwork(), 0);
 }
 
+TEST_F(ExportsTest, LoneSurrogatesBecomeReplacementCharacters) {
+  Register("A1");
+  VARIANT entry;
+  VariantInit(&entry);
+  const char16_t units[] = {u'7', 0xD800, u'x', 0xDC00};
+  entry.vt = VT_BSTR;
+  entry.bstrVal = SysAllocStringLen(units, 4);
+  Variant cell("A1"), value, address;
+  lib_->StoreCalc(cell.get(), &entry);
+  VariantClear(&entry);
+  lib_->Adopt2SetterAndAddressInNetwork(value.get(), address.get(), 0);
+  EXPECT_EQ(value.text(), "7\xEF\xBF\xBDx\xEF\xBF\xBD");
+  EXPECT_EQ(address.text(), "A1");
+}
+
 }  // namespace
 }  // namespace tarvex_tests
