@@ -8,20 +8,60 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
+// Qt ends the whole process when its display cannot be reached, and that process is the
+// spreadsheet host. So the display is tried first: the Wayland socket, or an X connection made
+// through libxcb (present wherever Qt's X platform is). No reachable display means no dialog.
+bool DisplayReachable() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string socket = wayland[0] == '/' ? wayland : std::string(runtime ? runtime : "") + "/" + wayland;
+    struct stat info {};
+    if (stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return true;
+  }
+  const char* x11 = std::getenv("DISPLAY");
+  if (!x11 || !*x11) return false;
+  void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!xcb) return false;
+  using Connect = void* (*)(const char*, int*);
+  using HasError = int (*)(void*);
+  using Disconnect = void (*)(void*);
+  auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+  auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+  auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+  bool reachable = false;
+  if (connect && hasError && disconnect) {
+    void* connection = connect(x11, nullptr);
+    reachable = connection && hasError(connection) == 0;
+    if (connection) disconnect(connection);
+  }
+  dlclose(xcb);
+  return reachable;
+}
+
 // The host process may have no Qt application; the first dialog makes one that lives as long as
-// the process (the plugin is never unloaded: Qt cannot be torn down and brought back).
-void EnsureApplication() {
-  if (QApplication::instance()) return;
+// the process (the plugin is never unloaded: Qt cannot be torn down and brought back). Answers
+// whether there is one to show dialogs with.
+bool EnsureApplication() {
+  if (QApplication::instance()) return true;
+  static const bool reachable = DisplayReachable();
+  if (!reachable) return false;
   static int argc = 1;
   static char name[] = "tarvex";
   static char* argv[] = {name, nullptr};
   static QApplication* application = new QApplication(argc, argv);
-  (void)application;
+  return application != nullptr;
 }
 
 QColor FromColorRef(std::uint32_t colour) {
@@ -39,8 +79,7 @@ std::uint32_t ToColorRef(const QColor& colour) {
 extern "C" {
 
 __attribute__((visibility("default"))) int TarvexDialogsChooseFont(TarvexFontChoice* font) {
-  if (!font) return 0;
-  EnsureApplication();
+  if (!font || !EnsureApplication()) return 0;
   QFont initial(QString::fromUtf8(font->faceName));
   if (font->pointSize > 0) initial.setPointSize(font->pointSize);
   initial.setWeight(static_cast<QFont::Weight>(std::clamp(font->weight > 0 ? font->weight : 400, 1, 1000)));
@@ -64,8 +103,7 @@ __attribute__((visibility("default"))) int TarvexDialogsChooseFont(TarvexFontCho
 }
 
 __attribute__((visibility("default"))) int TarvexDialogsChooseColor(std::uint32_t* colour) {
-  if (!colour) return 0;
-  EnsureApplication();
+  if (!colour || !EnsureApplication()) return 0;
   const QColor chosen = QColorDialog::getColor(FromColorRef(*colour));
   if (!chosen.isValid()) return 0;
   *colour = ToColorRef(chosen);
@@ -73,7 +111,10 @@ __attribute__((visibility("default"))) int TarvexDialogsChooseColor(std::uint32_
 }
 
 __attribute__((visibility("default"))) void TarvexDialogsShowError(const char* text) {
-  EnsureApplication();
+  if (!EnsureApplication()) {
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    return;
+  }
   QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromUtf8(text ? text : ""));
 }
 }
