@@ -173,13 +173,9 @@ void ModelSession::load(const LoadProgress& progress) {
 }
 
 void ModelSession::writeBack(bool all) {
-  for (const std::string& address : library_->cells()) {
-    const auto pos = parseCell(address);
-    if (!pos) continue;
-    const CellContents contents = library_->contents(address);
-    const bool changed = library_->needsUpdating(address, contents.value);
-    if (changed || all) sheet_->setValue(*pos, constantValue(contents.value));
-  }
+  library_->walkChangedValues(all, [this](const std::string& address, const std::string& value) {
+    if (const auto pos = parseCell(address)) sheet_->setValue(*pos, constantValue(value));
+  });
 }
 
 void ModelSession::recalculate() {

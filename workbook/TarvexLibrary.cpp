@@ -268,6 +268,18 @@ std::vector<std::string> TarvexLibrary::cells() {
   return result;
 }
 
+void TarvexLibrary::walkChangedValues(
+    bool all, const std::function<void(const std::string& address, const std::string& value)>& changed) {
+  exports_.NextCellReset();
+  TextOut address, value;
+  std::uint8_t isSet = 0, isCalced = 0, isDefault = 0;
+  while (exports_.AdoptNextCell(address.get())) {
+    exports_.AdoptCellContents(address.get(), value.get(), &isSet, &isCalced, &isDefault);
+    const bool differs = exports_.DoesCellNeedUpdating(address.get(), value.get()) != VARIANT_FALSE;
+    if (differs || all) changed(address.text(), value.text());
+  }
+}
+
 int TarvexLibrary::refreshMap() { return exports_.RefreshMap(); }
 
 void TarvexLibrary::paste(std::string_view source, std::string_view destination, IDispatch* range,

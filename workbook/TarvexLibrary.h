@@ -8,6 +8,7 @@
 // (dlclose) destroys the network and releases every Range object it holds. The text helpers below
 // convert UTF-8 to and from the VARIANT forms and free everything the library hands out.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,6 +115,10 @@ class TarvexLibrary {
   std::string latestCalc(std::string_view address);
   // Every registered address, in the library's walk order.
   std::vector<std::string> cells();
+  // Walks the registered cells, passing each value to DoesCellNeedUpdating, and calls `changed`
+  // with the address and value of those it reports changed (of every cell when `all`). The texts
+  // go from walk to query as the VARIANTs the library handed out, unconverted.
+  void walkChangedValues(bool all, const std::function<void(const std::string& address, const std::string& value)>& changed);
   int refreshMap();
   void paste(std::string_view source, std::string_view destination, IDispatch* range, std::int32_t rows,
              std::int32_t columns, bool move);

@@ -95,7 +95,22 @@ void BM_Recalculate(benchmark::State& state) {
   Report(state, total / static_cast<double>(state.iterations()), lowerBound);
 }
 
+// ReCalculateAll alone, without walking the cells and writing the values back: the host's share
+// is the difference from BM_Recalculate.
+void BM_ReCalculateAllOnly(benchmark::State& state) {
+  auto session = Open(static_cast<int>(state.range(0)));
+  const double lowerBound = EngineLowerBound(*session);
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    session->library().recalculateAll();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  Report(state, total / static_cast<double>(state.iterations()), lowerBound);
+}
+
 BENCHMARK(BM_Load)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Recalculate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReCalculateAllOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,9 +50,10 @@ class ModelerEndToEnd : public ::testing::Test {
   void Write(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
 
   // Runs modeler with the arguments and the input text on standard input.
-  Outcome Modeler(const std::vector<std::string>& args, const std::string& input = "") const {
+  Outcome Modeler(const std::vector<std::string>& args, const std::string& input = "",
+                  const std::string& environment = "") const {
     Write("stdin.txt", input);
-    std::string command = Quote(MODELER_PROGRAM);
+    std::string command = environment + " " + Quote(MODELER_PROGRAM);
     for (const std::string& a : args) command += " " + Quote(a);
     command += " < " + Quote(Path("stdin.txt")) + " > " + Quote(Path("stdout.txt")) + " 2> " + Quote(Path("stderr.txt"));
     Outcome run;
@@ -264,6 +265,10 @@ TEST_F(ModelerEndToEnd, ErrorsExitWithOneClearLine) {
     }
     EXPECT_TRUE(run.out.empty());
   }
+  const Outcome noLibrary = Modeler({"run", Example("budget.csv")}, "", "MODELER_TARVEX=" + Path("none.so").string());
+  EXPECT_EQ(noLibrary.status, 1);
+  EXPECT_EQ(noLibrary.err.rfind("modeler: cannot load the export library " + Path("none.so").string() + ": ", 0), 0u)
+      << noLibrary.err;
   // A formula the engine cannot read gives its cell an error value; the run goes on.
   const Outcome run = Modeler({"run", Path("bad-formula.csv").string()});
   EXPECT_EQ(run.status, 0) << run.err;
