@@ -34,9 +34,12 @@ LoadProgress terminalProgress(std::ostream& err, bool& shown) {
   shown = false;
   if (!isatty(STDERR_FILENO)) return {};
   const auto start = std::chrono::steady_clock::now();
-  return [&err, &shown, start](std::size_t done, std::size_t total) {
-    if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
-    err << "\rloading: " << done << " of " << total << " steps" << std::flush;
+  auto last = start;
+  return [&err, &shown, start, last](std::size_t done, std::size_t total) mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start < std::chrono::seconds(1) || (now - last < std::chrono::milliseconds(100) && done < total)) return;
+    last = now;
+    err << "\rloading: " << (total ? done * 100 / total : 100) << " %" << std::flush;
     shown = true;
   };
 }

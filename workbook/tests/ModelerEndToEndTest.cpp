@@ -176,6 +176,10 @@ TEST_F(ModelerEndToEnd, ScriptedShellSession) {
       "paste F5 F7\n"
       "rules F7\n"
       "show F7\n"
+      // Moving takes the rules along and leaves the source registered without them.
+      "move F7 G7\n"
+      "rules G7\n"
+      "rules F7\n"
       // A back solver: the Q1 travel that makes the year's travel 2000.
       "set F5 2000\n"
       "add calc F5 =SUM(B5:E5)\n"
@@ -199,7 +203,8 @@ TEST_F(ModelerEndToEnd, ScriptedShellSession) {
   for (const char* expected :
        {"\nF6 27150 Calced =SUM(F2,F3,F4,F5)\n", "\ncalculator 0 =SUM(B2,B3,B4,B5)\n",
         "\nB6 6600 Calced =SUM(B2,B3,B4,B5)\n", "\nF4 Clear \n", "\ntyped =SUM(B7:E7)\ncalculator 0 =SUM(B7,C7,D7,E7)\n",
-        "\nF7 100 Calced =SUM(B7,C7,D7,E7)\n", "\ntyped =C8*2\nuser default 0 =C8*2\n"})
+        "\nF7 100 Calced =SUM(B7,C7,D7,E7)\n",
+        "\ntyped =SUM(C7:F7)\ncalculator 0 =SUM(C7,D7,E7,F7)\nCell Value Status Rule\nB5 ", "\ntyped =C8*2\nuser default 0 =C8*2\n"})
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   const std::size_t solved = out.find("\nB5 ");
   ASSERT_NE(solved, std::string::npos) << out;
@@ -214,6 +219,7 @@ TEST_F(ModelerEndToEnd, ScriptedShellSession) {
   EXPECT_EQ(Occurrences(out, "typed =SUM(B2:E2)\n"), 2u) << out;
   EXPECT_EQ(Occurrences(out, "typed =SUM(B2:E2)\ncalculator 0"), 1u) << out;
   EXPECT_EQ(Occurrences(out, "Cell Value Status Rule"), 5u) << out;
+  EXPECT_EQ(Occurrences(out, "calculator 0 =SUM(B7,C7,D7,E7)"), 1u) << out;
 }
 
 TEST_F(ModelerEndToEnd, SavedModelLoadsBackToTheSameModel) {
