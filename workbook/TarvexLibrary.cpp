@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char* kLibraryName = "libtarvex.so";
 
+// The library holds one network per process; a second handle would share it unnoticed.
+bool g_open = false;
+
 // A text argument: a VT_BSTR VARIANT that frees its string.
 class TextArg {
  public:
@@ -85,6 +88,10 @@ std::unique_ptr<TarvexLibrary> TarvexLibrary::open(std::string& error) {
 }
 
 std::unique_ptr<TarvexLibrary> TarvexLibrary::openFile(const std::string& path, std::string& error) {
+  if (g_open) {
+    error = "the export library is open already (one model at a time)";
+    return nullptr;
+  }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
@@ -127,9 +134,14 @@ std::unique_ptr<TarvexLibrary> TarvexLibrary::openFile(const std::string& path, 
 }
 
 TarvexLibrary::TarvexLibrary(void* handle, std::string path, const TarvexExports& exports)
-    : handle_(handle), path_(std::move(path)), exports_(exports) {}
+    : handle_(handle), path_(std::move(path)), exports_(exports) {
+  g_open = true;
+}
 
-TarvexLibrary::~TarvexLibrary() { dlclose(handle_); }
+TarvexLibrary::~TarvexLibrary() {
+  dlclose(handle_);
+  g_open = false;
+}
 
 void TarvexLibrary::registerCell(std::string_view address, IDispatch* range) {
   TextArg a(address);
