@@ -316,7 +316,7 @@ std::vector<std::string> ModelSession::rulesAt(std::string_view text, std::strin
     error = address + " is not a model cell";
     return lines;
   }
-  if (const Cell* cell = sheet_->find(*pos)) lines.push_back("typed " + cell->input);
+  if (const Cell* cell = sheet_->find(*pos); cell && !cell->input.empty()) lines.push_back("typed " + cell->input);
   // While the page is locked the design-default list answers with the user defaults.
   const bool locked = library_->pageLocked();
   for (RuleKind kind : {RuleKind::Calculator, RuleKind::DesignDefault, RuleKind::UserDefault}) {

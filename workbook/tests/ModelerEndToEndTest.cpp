@@ -222,6 +222,29 @@ TEST_F(ModelerEndToEnd, ScriptedShellSession) {
   EXPECT_EQ(Occurrences(out, "calculator 0 =SUM(B7,C7,D7,E7)"), 1u) << out;
 }
 
+TEST_F(ModelerEndToEnd, TypingReplacesOnlyWhatWasTypedBefore) {
+  struct Case {
+    std::string model, script, expected;
+  };
+  const std::vector<Case> cases = {
+      // A constant replaced; the calculator from the Rules sheet stays.
+      {"conversion.xlsx", "set A2 50\nrules A2\nshow B2\n",
+       "typed 50\ncalculator 0 =(B2-32)*5/9\nCell Value Status Rule\nB2 122 Calced =A2*9/5+32\n"},
+      // A formula's calculator replaced by the new formula's; the other cells' rules untouched.
+      {"sizing.xlsx", "set B4 =B1*B2*B3*2\nrules B4\nrules B3\n",
+       "typed =B1*B2*B3*2\ncalculator 0 =B1*B2*B3*2\ndesign default 0 =40\nuser default 0 =55\n"},
+      // A formula that reads no model cell became a design default; typing a constant replaces it.
+      {"budget.csv", "set G2 =PI()\nrules G2\nset G2 3\nrules G2\n", "typed =PI()\ndesign default 0 =PI()\ntyped 3\n"},
+      // Clearing a cell removes its constant: the sum no longer has all its inputs.
+      {"budget.csv", "clear C2\nshow F2\n", "Cell Value Status Rule\nF2 Clear \n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Modeler({"shell", Example(c.model)}, c.script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Squeezed(run.out), c.expected) << c.model << "\n" << c.script;
+  }
+}
+
 TEST_F(ModelerEndToEnd, SavedModelLoadsBackToTheSameModel) {
   for (const char* example : {"loan.xlsx", "sizing.xlsx", "conversion.xlsx"}) {
     const std::string saved = Path(std::string("saved-") + example).string();
