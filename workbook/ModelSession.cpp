@@ -256,19 +256,27 @@ bool ModelSession::addRule(RuleKind kind, std::string_view text, std::string_vie
   return true;
 }
 
-bool ModelSession::editRule(RuleKind kind, std::string_view text, int index, std::string_view expression,
-                            std::string_view sourceText, std::string_view guess, std::string& error) {
+std::optional<std::string> ModelSession::ruleCell(RuleKind kind, std::string_view text, int index,
+                                                  std::string& error) const {
   const auto pos = parseCell(text);
   if (!pos) {
     error = "\"" + std::string(text) + "\" is not a cell address";
-    return false;
+    return std::nullopt;
   }
-  const std::string address = cellName(*pos);
+  std::string address = cellName(*pos);
   const int count = kind == RuleKind::BackSolver ? library_->implierCount(address) : library_->count(listOf(kind), address);
   if (index < 0 || index >= count) {
     error = address + " has no " + std::string(ruleKindName(kind)) + " at position " + std::to_string(index);
-    return false;
+    return std::nullopt;
   }
+  return address;
+}
+
+bool ModelSession::editRule(RuleKind kind, std::string_view text, int index, std::string_view expression,
+                            std::string_view sourceText, std::string_view guess, std::string& error) {
+  const auto cell = ruleCell(kind, text, index, error);
+  if (!cell) return false;
+  const std::string& address = *cell;
   if (kind == RuleKind::BackSolver) {
     const auto source = parseCell(sourceText);
     if (!source) {
@@ -285,17 +293,9 @@ bool ModelSession::editRule(RuleKind kind, std::string_view text, int index, std
 }
 
 bool ModelSession::removeRule(RuleKind kind, std::string_view text, int index, std::string& error) {
-  const auto pos = parseCell(text);
-  if (!pos) {
-    error = "\"" + std::string(text) + "\" is not a cell address";
-    return false;
-  }
-  const std::string address = cellName(*pos);
-  const int count = kind == RuleKind::BackSolver ? library_->implierCount(address) : library_->count(listOf(kind), address);
-  if (index < 0 || index >= count) {
-    error = address + " has no " + std::string(ruleKindName(kind)) + " at position " + std::to_string(index);
-    return false;
-  }
+  const auto cell = ruleCell(kind, text, index, error);
+  if (!cell) return false;
+  const std::string& address = *cell;
   if (kind == RuleKind::BackSolver)
     library_->removeImplier(address, index);
   else

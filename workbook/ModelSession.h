@@ -62,6 +62,9 @@ class ModelSession {
   bool editRule(RuleKind kind, std::string_view address, int index, std::string_view expression,
                 std::string_view source, std::string_view guess, std::string& error);
   bool removeRule(RuleKind kind, std::string_view address, int index, std::string& error);
+  // The canonical address of `text` when it holds a rule of `kind` at `index`; otherwise none,
+  // with the reason in `error`.
+  std::optional<std::string> ruleCell(RuleKind kind, std::string_view text, int index, std::string& error) const;
   // The cell's rules, one line each: kind, position and text.
   std::vector<std::string> rulesAt(std::string_view address, std::string& error);
 

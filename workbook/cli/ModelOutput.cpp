@@ -44,4 +44,13 @@ LoadProgress terminalProgress(std::ostream& err, bool& shown) {
   };
 }
 
+std::unique_ptr<ModelSession> openModel(const std::string& model, const std::string& sheet, std::ostream& err) {
+  std::string error;
+  bool progressShown = false;
+  std::unique_ptr<ModelSession> session = ModelSession::open(model, sheet, error, terminalProgress(err, progressShown));
+  if (progressShown) err << '\n';
+  if (!session) err << "modeler: " << error << '\n';
+  return session;
+}
+
 }  // namespace workbook

@@ -53,14 +53,9 @@ int runCommand(std::span<const std::string_view> args, std::istream&, std::ostre
   }
   if (model.empty()) return usage("no model file given");
 
+  std::unique_ptr<ModelSession> session = openModel(model, sheet, err);
+  if (!session) return kExitFailure;
   std::string error;
-  bool progressShown = false;
-  std::unique_ptr<ModelSession> session = ModelSession::open(model, sheet, error, terminalProgress(err, progressShown));
-  if (progressShown) err << '\n';
-  if (!session) {
-    err << "modeler: " << error << '\n';
-    return kExitFailure;
-  }
   if (report) session->setReporting(true);
   for (const auto& [cell, content] : edits) {
     if (!session->setCell(cell, content, error)) {

@@ -269,14 +269,8 @@ int shellCommand(std::span<const std::string_view> args, std::istream& in, std::
   }
   if (model.empty()) return usage("no model file given");
 
-  std::string error;
-  bool progressShown = false;
-  std::unique_ptr<ModelSession> session = ModelSession::open(model, sheet, error, terminalProgress(err, progressShown));
-  if (progressShown) err << '\n';
-  if (!session) {
-    err << "modeler: " << error << '\n';
-    return kExitFailure;
-  }
+  std::unique_ptr<ModelSession> session = openModel(model, sheet, err);
+  if (!session) return kExitFailure;
   Shell shell(*session, out, err);
   bool failed = false;
   const bool interactive = &in == &std::cin && isatty(STDIN_FILENO);
