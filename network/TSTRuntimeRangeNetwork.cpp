@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "network/TSTRuntimeRangeField.h"
+#include "rules/TSTRangeExpression.h"
 #include "rules/TSTRuntimeRangeCalculator.h"
 #include "rules/TSTRuntimeRangeSetDefault.h"
 #include "rules/TSTRuntimeRangeSetImply.h"
@@ -26,6 +27,7 @@ void TSTRuntimeRangeNetwork::PasteCell(const std::string& source, const std::str
 }
 
 int TSTRuntimeRangeNetwork::RefreshMap() {
+  TSTRangeExpression::NoteCellsMayHaveMoved();
   auto& entries = index();
   std::vector<TSTRuntimeField*> moved;
   for (auto it = entries.begin(); it != entries.end();) {

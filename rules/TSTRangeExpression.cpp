@@ -6,6 +6,12 @@
 #include "support/ReferencePatterns.h"
 
 namespace tarvex {
+namespace {
+// Counts map refreshes; starts at 1 so that 0 means "never made".
+std::uint64_t cellsMayHaveMovedCount = 1;
+}  // namespace
+
+void TSTRangeExpression::NoteCellsMayHaveMoved() { ++cellsMayHaveMovedCount; }
 
 TSTRangeExprFragRef::TSTRangeExprFragRef(bool onWorksheet, IDispatch* sheet, std::string_view reference) {
   // "$" before the letters makes the column absolute, "$" before the digits the row.
@@ -41,6 +47,7 @@ TSTRangeExpression::~TSTRangeExpression() = default;
 
 void TSTRangeExpression::ReplaceText(std::string_view text) {
   fragments_.clear();
+  evaluationTextMadeIn_ = 0;
   Parse(text);
 }
 
@@ -75,9 +82,12 @@ std::string TSTRangeExpression::DisplayText() const {
 }
 
 std::string TSTRangeExpression::EvaluationText() const {
-  std::string text;
-  for (const auto& f : fragments_) text += f->EvaluationText();
-  return text;
+  if (evaluationTextMadeIn_ != cellsMayHaveMovedCount) {
+    evaluationText_.clear();
+    for (const auto& f : fragments_) evaluationText_ += f->EvaluationText();
+    evaluationTextMadeIn_ = cellsMayHaveMovedCount;
+  }
+  return evaluationText_;
 }
 
 }  // namespace tarvex

@@ -4,9 +4,13 @@
 // texts follow the cells when rows or columns move.
 //
 // Two texts come out: the display text (dollar signs where the expression had them, at the
-// cells' current positions) and the evaluation text (no dollar signs, the canonical form the
-// value substitution looks for). A name directly followed by "(" (a function such as LOG10) or by
+// cells' current positions, read from the Range objects each time it is asked for) and the
+// evaluation text (no dollar signs, the canonical form the value substitution looks for). The
+// evaluation text is made at every firing of the rule, so it is kept and made again only after
+// cells may have moved: after a map refresh (`NoteCellsMayHaveMoved`), which is the workbook's
+// signal that rows or columns changed and when the fields' own addresses follow too. A name directly followed by "(" (a function such as LOG10) or by
 // "!" (a sheet name) stays literal text: read as a cell, it would move with the rows or vanish.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +60,9 @@ class TSTRangeExprFragRef : public TSTRangeExprFrag {
 
 class TSTRangeExpression {
  public:
+  // Every kept evaluation text is made again on its next use.
+  static void NoteCellsMayHaveMoved();
+
   // `cell` is the field of the rule that owns the expression; its Range gives the worksheet.
   TSTRangeExpression(std::string_view text, const TSTRuntimeField* cell);
   virtual ~TSTRangeExpression();
@@ -72,6 +79,8 @@ class TSTRangeExpression {
 
   const TSTRuntimeField* cell_;
   std::vector<std::unique_ptr<TSTRangeExprFrag>> fragments_;
+  mutable std::string evaluationText_;
+  mutable std::uint64_t evaluationTextMadeIn_ = 0;  // 0: not made yet
 };
 
 }  // namespace tarvex

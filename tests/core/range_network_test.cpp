@@ -49,9 +49,13 @@ TEST_F(RangeNetworkTest, RuleTextsFollowTheirCellsAndDeletedCellsReadAsRef) {
   Register("B2");
   EXPECT_EQ(network_->StoreCellContent("A1", "=$b2*2+LOG10(B2)+Sheet1!B2"), TSTCode::Calced);
   EXPECT_EQ(network_->CalculatorText("A1", 0), "=$B2*2+LOG10(B2)+Sheet1!B2");
+  auto found = network_->FindCalculator("A1", 0);
+  EXPECT_EQ(found.rule->EvaluationText(), "=B2*2+LOG10(B2)+Sheet1!B2");
   sheet_.InsertColumns(2, 1);
   EXPECT_EQ(network_->CalculatorText("A1", 0), "=$C2*2+LOG10(C2)+Sheet1!C2");
-  auto found = network_->FindCalculator("A1", 0);
+  // The evaluation text follows at the map refresh, together with the fields' addresses.
+  EXPECT_EQ(found.rule->EvaluationText(), "=B2*2+LOG10(B2)+Sheet1!B2");
+  network_->RefreshMap();
   EXPECT_EQ(found.rule->EvaluationText(), "=C2*2+LOG10(C2)+Sheet1!C2");
   sheet_.DeleteColumns(3, 1);
   EXPECT_EQ(network_->CalculatorText("A1", 0), "=#REF!*2+LOG10(#REF!)+Sheet1!#REF!");
