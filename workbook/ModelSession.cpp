@@ -134,21 +134,32 @@ void ModelSession::load(const LoadProgress& progress) {
   auto step = [&] {
     if (progress && ++done % kProgressEvery == 0) progress(done, total);
   };
-  // Every cell is registered before any content is stored, so that a formula reading a model cell
-  // becomes a calculator whatever the order of the cells.
+  // Constants first, each registered just before it is stored: adopting a constant recalculates
+  // the network, which is cheap while it holds no calculator and only the cells registered so far.
+  // Then every other cell is registered before any formula is stored, so that a formula reading a
+  // model cell becomes a calculator whatever the order of the cells; calculators are stored
+  // without a recalculation.
+  auto isConstant = [&](CellPos pos) {
+    const Cell* cell = sheet_->find(pos);
+    return cell && !cell->input.empty() && !cell->isFormula();
+  };
   for (CellPos pos : cells) {
+    if (!isConstant(pos)) continue;
+    registerCell(pos);
+    library_->storeCalc(cellName(pos), sheet_->find(pos)->input);
+    step();
+    step();
+  }
+  for (CellPos pos : cells) {
+    if (isConstant(pos)) continue;
     registerCell(pos);
     step();
   }
-  // Constants before formulas: adopting a constant recalculates the network, which is cheap while
-  // no calculator is stored yet; calculators are stored without a recalculation.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (CellPos pos : cells) {
-      const Cell* cell = sheet_->find(pos);
-      if (!cell || cell->input.empty() || cell->isFormula() != (pass == 1)) continue;
-      library_->storeCalc(cellName(pos), cell->input);
-      step();
-    }
+  for (CellPos pos : cells) {
+    const Cell* cell = sheet_->find(pos);
+    if (!cell || !cell->isFormula()) continue;
+    library_->storeCalc(cellName(pos), cell->input);
+    step();
   }
   for (const RuleRow& rule : book_->rules) {
     const auto pos = parseCell(rule.cell);
