@@ -32,6 +32,7 @@ GraphNode* ConnectivityGraph::AddNode() {
 }
 
 void ConnectivityGraph::EdgesChanged() {
+  ++version_;
   closuresValid_ = false;
   reach_.clear();
 }
@@ -81,6 +82,7 @@ void ConnectivityGraph::ClearConnections() {
   connectsSinceBaseline_.clear();
   reach_.clear();
   closuresValid_ = true;
+  ++version_;
 }
 
 void ConnectivityGraph::Recompute() { StartNewBaseline(); }

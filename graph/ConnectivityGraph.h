@@ -44,6 +44,8 @@ class ConnectivityGraph {
   std::vector<GraphNode*> Path(std::int32_t from, std::int32_t to) const;
 
   const std::vector<std::unique_ptr<GraphNode>>& nodes() const { return nodes_; }
+  // Changes whenever an edge may have come or gone; equal versions mean equal reachability.
+  std::uint64_t version() const { return version_; }
   std::size_t EdgeCount() const { return edges_.size(); }
   // Bytes held by the graph's own structures (nodes, edge lists, caches), for measurement.
   std::size_t MemoryBytes() const;
@@ -67,6 +69,7 @@ class ConnectivityGraph {
   // Edges added since the closures were last recomputed from scratch, in order.
   std::vector<std::pair<GraphNode*, GraphNode*>> connectsSinceBaseline_;
   mutable bool closuresValid_ = true;
+  std::uint64_t version_ = 0;
   mutable std::unordered_map<const GraphNode*, std::unique_ptr<Reach>> reach_;
 };
 

@@ -11,22 +11,34 @@
 namespace tarvex {
 namespace {
 
+// What the ordering reads of a setter, gathered once per sort so that comparisons make no calls.
+struct SortKey {
+  const GraphNode* target;
+  std::int32_t priority;
+  bool targetFree;  // no calculator or back solver computes the target
+  bool constant;
+  std::uint32_t sequence;
+};
+
+SortKey KeyOf(const TSTSetter& setter) {
+  const TSTField* target = setter.Target();
+  return {target->graphNode(), setter.priority(), target->calcsCount() == 0, setter.IsConstant(), setter.sequence()};
+}
+
 // X depends on Y when Y's target reaches X's target through the rules.
-bool DependsOn(const ConnectivityGraph& graph, const TSTSetter& x, const TSTSetter& y) {
-  return graph.IsConnected(y.Target()->graphNode(), x.Target()->graphNode());
+bool DependsOn(const ConnectivityGraph& graph, const SortKey& x, const SortKey& y) {
+  return graph.IsConnected(y.target, x.target);
 }
 
 // Lower priority, then a target no rule computes, then constants, then the newer setter.
-bool Precedes(const TSTSetter& x, const TSTSetter& y) {
-  if (x.priority() != y.priority()) return x.priority() < y.priority();
-  const bool xFree = x.Target()->calcsCount() == 0;
-  const bool yFree = y.Target()->calcsCount() == 0;
-  if (xFree != yFree) return xFree;
-  if (x.IsConstant() != y.IsConstant()) return x.IsConstant();
-  return x.sequence() > y.sequence();
+bool Precedes(const SortKey& x, const SortKey& y) {
+  if (x.priority != y.priority) return x.priority < y.priority;
+  if (x.targetFree != y.targetFree) return x.targetFree;
+  if (x.constant != y.constant) return x.constant;
+  return x.sequence > y.sequence;
 }
 
-bool ShouldExchange(const ConnectivityGraph& graph, const TSTSetter& a, const TSTSetter& b) {
+bool ShouldExchange(const ConnectivityGraph& graph, const SortKey& a, const SortKey& b) {
   const bool bOnA = DependsOn(graph, b, a);
   const bool aOnB = DependsOn(graph, a, b);
   if (bOnA && !aOnB) return false;
@@ -43,9 +55,25 @@ bool ShouldExchange(const ConnectivityGraph& graph, const TSTSetter& a, const TS
 // setter that belongs at the front costs one comparison per pass, not a whole pass.
 void TSTFieldCollection::PutSettersInFiringOrder() {
   const std::size_t n = setters_.size();
-  if (n < 2) return;
-  std::vector<std::size_t> current(n - 1);
-  for (std::size_t i = 0; i + 1 < n; ++i) current[i] = i;
+  // The list left by the last sort had no pair to exchange. If since then setters were only
+  // appended and nothing a comparison reads changed, its pairs compare as before, so the first
+  // pass need only visit the pair where the new setters begin and those after it.
+  std::size_t first = 0;
+  if (settersOnlyAppended_ && sortedGraphVersion_ == graph_->version() && sortedCalcsVersion_ == calcsVersion_ &&
+      sortedCount_ <= n && sortedCount_ > 0) {
+    first = sortedCount_ - 1;
+  }
+  sortedCount_ = n;
+  sortedGraphVersion_ = graph_->version();
+  sortedCalcsVersion_ = calcsVersion_;
+  settersOnlyAppended_ = true;
+  if (n < 2 || first + 1 >= n) return;
+  std::vector<SortKey> keys;
+  keys.reserve(n);
+  for (const auto& setter : setters_) keys.push_back(KeyOf(*setter));
+  std::vector<std::size_t> current;
+  current.reserve(n - 1 - first);
+  for (std::size_t i = first; i + 1 < n; ++i) current.push_back(i);
   std::vector<std::size_t> next;
   while (!current.empty()) {
     next.clear();
@@ -64,8 +92,9 @@ void TSTFieldCollection::PutSettersInFiringOrder() {
         break;
       }
       if (p + 1 >= n) continue;
-      if (ShouldExchange(*graph_, *setters_[p], *setters_[p + 1])) {
+      if (ShouldExchange(*graph_, keys[p], keys[p + 1])) {
         std::swap(setters_[p], setters_[p + 1]);
+        std::swap(keys[p], keys[p + 1]);
         if (p > 0 && (next.empty() || next.back() != p - 1)) next.push_back(p - 1);
         followUp = true;
         followPos = p + 1;

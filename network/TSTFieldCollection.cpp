@@ -60,6 +60,7 @@ TSTField* TSTFieldCollection::FindFieldById(const TSTFieldID& id) const {
 }
 
 TSTCalculator* TSTFieldCollection::AddCalculator(std::unique_ptr<TSTCalculator> calculator) {
+  ++calcsVersion_;
   TSTCalculator* raw = calculator.get();
   calculators_.push_back(std::move(calculator));
   TSTField* target = raw->Target();
@@ -75,6 +76,7 @@ void TSTFieldCollection::RemoveCalculator(TSTCalculator* calculator) {
   auto it = std::find_if(calculators_.begin(), calculators_.end(),
                          [calculator](const auto& c) { return c.get() == calculator; });
   if (it == calculators_.end()) return;
+  ++calcsVersion_;
   if (TSTField* target = calculator->Target()) {
     for (TSTField* field : calculator->MakeChain()) {
       if (field != target) graph_->Disconnect(field->graphNode(), target->graphNode());
@@ -87,6 +89,7 @@ void TSTFieldCollection::RemoveCalculator(TSTCalculator* calculator) {
 TSTSetter* TSTFieldCollection::AdoptSetter(std::unique_ptr<TSTSetter> setter) {
   TSTSetter* raw = setter.get();
   raw->SetSequence(setterCounter_++);
+  if (raw->CountsAsCalculator()) ++calcsVersion_;
   const bool saved = autoRecalculate_;
   autoRecalculate_ = false;
   if (raw->IsConstant()) RemoveConstantSetters(raw->Target());
@@ -100,6 +103,8 @@ void TSTFieldCollection::RemoveSetter(TSTSetter* setter) {
   auto it = std::find_if(setters_.begin(), setters_.end(), [setter](const auto& s) { return s.get() == setter; });
   if (it == setters_.end()) return;
   setters_.erase(it);
+  settersOnlyAppended_ = false;
+  ++calcsVersion_;
   RebuildGraph();
 }
 
@@ -107,6 +112,10 @@ void TSTFieldCollection::RemoveSettersOfField(TSTField* field) {
   // Destroyed first to last, as repeatedly removing the first one that targets the field would.
   auto firstRemoved = std::stable_partition(setters_.begin(), setters_.end(),
                                             [field](const auto& s) { return !s->Targets(field); });
+  if (firstRemoved != setters_.end()) {
+    settersOnlyAppended_ = false;
+    ++calcsVersion_;
+  }
   setters_.erase(firstRemoved, setters_.end());
   RebuildGraph();
   if (autoRecalculate_) Recalculate();
@@ -114,7 +123,10 @@ void TSTFieldCollection::RemoveSettersOfField(TSTField* field) {
 
 void TSTFieldCollection::RemoveConstantSetters(TSTField* field) {
   for (std::size_t i = setters_.size(); i-- > 0;) {
-    if (setters_[i]->IsConstant() && setters_[i]->Targets(field)) setters_.erase(setters_.begin() + i);
+    if (setters_[i]->IsConstant() && setters_[i]->Targets(field)) {
+      setters_.erase(setters_.begin() + static_cast<std::ptrdiff_t>(i));
+      settersOnlyAppended_ = false;
+    }
   }
   if (autoRecalculate_) Recalculate();
 }

@@ -86,6 +86,15 @@ class TSTFieldCollection {
   void RollBack();
   void ForgetFieldId(TSTField* field);
 
+  // What the last firing order was made from. While only setters were appended since, and
+  // neither the graph nor any calcs count can have changed, the earlier part of the list is still
+  // in order and sorting starts where the new setters begin.
+  std::size_t sortedCount_ = 0;
+  std::uint64_t sortedGraphVersion_ = 0;
+  std::uint64_t sortedCalcsVersion_ = 0;
+  std::uint64_t calcsVersion_ = 0;
+  bool settersOnlyAppended_ = false;
+
   std::uint32_t setterCounter_ = 0;
   bool autoRecalculate_ = true;
   std::vector<std::unique_ptr<TSTSetter>> setters_;
