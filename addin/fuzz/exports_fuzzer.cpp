@@ -273,8 +273,9 @@ void Run(Input& in, automation_fakes::FakeWorksheet& sheet) {
 }
 
 // Sheets whose ranges the network still holds (two live ranges filed under one address, which a
-// refresh then resolves to one field) are kept, never freed under the network.
-std::vector<std::unique_ptr<automation_fakes::FakeWorksheet>> keptSheets;
+// refresh then resolves to one field) are kept, never freed under the network: not even at exit,
+// when the library's application object releases its Ranges after this file's statics are gone.
+auto& keptSheets = *new std::vector<std::unique_ptr<automation_fakes::FakeWorksheet>>();
 
 }  // namespace
 
