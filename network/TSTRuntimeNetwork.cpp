@@ -534,12 +534,7 @@ TSTCode TSTRuntimeNetwork::StoreCalculator(const std::string& address, const std
       return TSTCode::Calced;
     }
     working.erase(match->start, match->length);
-    searchFrom = match->start;
-    while (searchFrom > 0) {
-      const char c = working[searchFrom - 1];
-      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$')) break;
-      --searchFrom;
-    }
+    searchFrom = CellReferenceSearchRestart(working, match->start);
   }
   StoreDesignDefault(address, expanded);
   return TSTCode::Default;

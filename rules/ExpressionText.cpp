@@ -8,13 +8,6 @@
 #include "support/ReferencePatterns.h"
 
 namespace tarvex {
-namespace {
-
-bool CanStartReference(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
-}
-
-}  // namespace
 
 void BindInputs(std::string_view expression, const TSTFieldResolver& resolver, TSTFieldCollection& collection,
                 std::vector<TSTField*>& inputs, TSTCalculator* dependent) {
@@ -27,16 +20,25 @@ void BindInputs(std::string_view expression, const TSTFieldResolver& resolver, T
       inputs.push_back(field);
     }
     working.erase(match->start, match->length);
-    // Removing the match can join the letters before it with what follows into a new reference;
-    // no match can start before that run of letters, so the search resumes at its start.
-    from = match->start;
-    while (from > 0 && CanStartReference(working[from - 1])) --from;
+    // Removing the match can join the letters before it with what follows into a new reference.
+    from = CellReferenceSearchRestart(working, match->start);
   }
 }
 
 namespace {
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The text between two blanks, upper-cased: every reference then has a character on each side.
+std::string PaddedUpper(std::string_view text) {
+  std::string padded;
+  padded.reserve(text.size() + 2);
+  padded += ' ';
+  padded += text;
+  padded += ' ';
+  ToUpperAscii(padded);
+  return padded;
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsPlainAddress(const std::string& address) {
@@ -63,12 +65,7 @@ bool OnePassIsExact(const std::vector<TSTField*>& inputs) {
 
 std::string SubstituteInOnePass(std::string_view text, const std::vector<TSTField*>& inputs, char open,
                                 char close) {
-  std::string upper;
-  upper.reserve(text.size() + 2);
-  upper += ' ';
-  upper += text;
-  upper += ' ';
-  ToUpperAscii(upper);
+  const std::string upper = PaddedUpper(text);
   // Few inputs are compared directly; many (a spelled-out range) go through a hash map.
   std::unordered_map<std::string_view, const std::string*> byAddress;
   if (inputs.size() > 16) {
@@ -124,12 +121,7 @@ std::optional<std::string> SubstituteValues(std::string_view text, const std::ve
 
 std::optional<std::string> SubstituteValuesOneByOne(std::string_view text, const std::vector<TSTField*>& inputs,
                                                     char open, char close, bool failOnClear) {
-  std::string result;
-  result.reserve(text.size() + 2);
-  result += ' ';
-  result += text;
-  result += ' ';
-  ToUpperAscii(result);
+  std::string result = PaddedUpper(text);
   for (const TSTField* field : inputs) {
     if (failOnClear && field->status() == TSTCode::Clear) return std::nullopt;
     const std::string& address = field->address();

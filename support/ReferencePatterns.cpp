@@ -87,4 +87,10 @@ std::optional<PatternMatch> FindAddressOccurrence(std::string_view text, std::st
   return std::nullopt;
 }
 
+std::size_t CellReferenceSearchRestart(std::string_view text, std::size_t removedAt) {
+  std::size_t from = removedAt;
+  while (from > 0 && (IsLetterOrUnderscore(text[from - 1]) || text[from - 1] == '$')) --from;
+  return from;
+}
+
 }  // namespace tarvex

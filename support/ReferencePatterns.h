@@ -26,4 +26,9 @@ std::optional<PatternMatch> FindFunctionCall(std::string_view text, std::size_t 
 std::optional<PatternMatch> FindAddressOccurrence(std::string_view text, std::string_view address,
                                                   std::size_t from = 0);
 
+// After the characters at `removedAt` were cut out of a text, where a leftmost search for a cell
+// reference must start again to find what a search from the beginning would: the start of the run
+// of letters, underscores and dollar signs just before the cut (they may now join what follows it).
+std::size_t CellReferenceSearchRestart(std::string_view text, std::size_t removedAt);
+
 }  // namespace tarvex

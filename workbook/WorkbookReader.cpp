@@ -18,6 +18,7 @@
 #include "formula/CellAddress.h"
 #include "formula/ReferenceEdit.h"
 #include "formula/ValueText.h"
+#include "workbook/FileNames.h"
 
 namespace workbook {
 namespace {
@@ -32,15 +33,6 @@ bool sameText(std::string_view a, std::string_view b) {
     auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     return up(x) == up(y);
   });
-}
-
-std::string lowerExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return ext;
 }
 
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).

@@ -11,18 +11,10 @@
 
 #include "formula/ValueText.h"
 #include "workbook/AtomicWrite.h"
+#include "workbook/FileNames.h"
 
 namespace workbook {
 namespace {
-
-std::string lowerExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  const std::size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return ext;
-}
 
 void csvField(std::string& out, const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) {
